@@ -95,6 +95,10 @@ void tst_WatchRules::comparisonOf_data()
         << QStringLiteral("钢化膜 9H") << qint64(1500) << "https://me:secret@a.example/x"
         << "@https://a.example/x"
         << "https://a.example/x";
+    QTest::newRow("a page's endless title: cut")
+        << QStringLiteral("壳").repeated(5000) << qint64(990) << "https://a.example/long"
+        << "@https://a.example/long"
+        << "https://a.example/long";
     QTest::newRow("no price: left out") << phone << qint64(0) << "https://a.example/2"
                                         << ""
                                         << "";
@@ -130,8 +134,8 @@ void tst_WatchRules::comparisonOf()
     const THistoryObservation &o = c.Observations.last();
     QCOMPARE(o.ProductKey, key);
     QCOMPARE(o.Address.toString(), keptAddress);
-    QCOMPARE(o.Title, title);
-    QCOMPARE(o.ProductName, key.startsWith(QLatin1Char('@')) ? title : c.Observations.at(0).ProductName);
+    QCOMPARE(o.Title, title.left(kMaxHistoryTitle));
+    QCOMPARE(o.ProductName, key.startsWith(QLatin1Char('@')) ? o.Title : c.Observations.at(0).ProductName);
 }
 
 void tst_WatchRules::marks_data()
